@@ -3,20 +3,28 @@
 // and are skipped without one.
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "calls/call_editor.h"
 #include "data/connection.h"
 #include "data/failure.h"
+#include "data/recordset.h"
 #include "data/schema_upgrades.h"
 #include "data/server_dialect.h"
 #include "data/server_link.h"
 #include "data/server_setup.h"
 #include "data/server_upgrades.h"
 #include "data/shared_connection.h"
+#include "records/call_summary.h"
+#include "records/deletions.h"
 #include "test_support.h"
 #include "ui/app_paths.h"
 #include "ui/appearance.h"
+#include "ui/error_trap.h"
 #include "ui/prompts.h"
+#include "ui/read_only_login.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
 #include <QThread>
@@ -109,6 +117,50 @@ private slots:
         QVERIFY(failureOf([] { Form1::ServerUri(); }).contains("~/.pgpass"));
         QCOMPARE(ServerLink::displayed("postgresql://desk:secret@host/calls"),
                  QStringLiteral("postgresql://desk@host/calls"));
+    }
+
+    // A password shows in no form, and a command line that holds one is refused.
+    void passwordsAreNeverShown_data() {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("user and password") << "postgresql://al:pw%40x@h:5/c?sslmode=require"
+                                           << "postgresql://al@h:5/c?sslmode=require"
+                                           << "pw%40x";
+        QTest::newRow("parameter amid others")
+            << "postgres://al@h/c?sslmode=verify-full&password=al-Secret-77&connect_timeout=3"
+            << "postgres://al@h/c?sslmode=verify-full&connect_timeout=3"
+            << "al-Secret-77";
+        QTest::newRow("only parameter, encoded name") << "POSTGRESQL:///c?pass%77ord=%27q%22%5C"
+                                                      << "POSTGRESQL:///c"
+                                                      << "%27q%22%5C";
+        QTest::newRow("empty password") << "postgresql://al:@h/c?password="
+                                        << "postgresql://al@h/c"
+                                        << "al:@";
+        QTest::newRow("keyword string") << "host=h password='a b\\' c' dbname=%_[*"
+                                        << "host=h dbname=%_[*"
+                                        << "a b";
+        QTest::newRow("none") << "postgresql://al@h/pass?passwords=1"
+                              << "postgresql://al@h/pass?passwords=1" << QString();
+    }
+    void passwordsAreNeverShown() {
+        QFETCH(QString, uri);
+        QFETCH(QString, shown);
+        QFETCH(QString, secret);
+        QCOMPARE(ServerLink::displayed(uri), shown);
+        QCOMPARE(ServerLink::holdsPassword(uri), !secret.isEmpty());
+        if (secret.isEmpty())
+            return;
+        TestEnvironment env;
+        SaveSetting(kVendor, kProductTitle, "Server", uri);
+        QVERIFY(failureOf([] { Form1::ServerUri(); }).contains("~/.pgpass"));
+        for (const QStringList& arguments :
+             {QStringList{"--server", uri, "--check"}, QStringList{"--init-server", uri},
+              QStringList{"--copy-to", uri}}) {
+            QString output;
+            QCOMPARE(runCommand(arguments, &output), 2);
+            QVERIFY2(output.contains("~/.pgpass") && !output.contains(secret), qPrintable(output));
+        }
     }
 
     void initServerInstallsOnlyIntoAnEmptyDatabase() {
@@ -287,10 +339,32 @@ private slots:
                 "quorvane_writer.")
                 .arg(ServerLink::displayed(reader));
         QCOMPARE(prompts.texts(), QStringList{readOnly});
+        // The commands that would write are disabled and say why; a write that comes all the
+        // same is told plainly, never as an error report.
+        for (const char* name : {"PushButton2", "PushButton3", "PushButton4"}) {
+            const auto* button = window->findChild<QPushButton*>(name);
+            QVERIFY(!button->isEnabled());
+            QCOMPARE(button->toolTip(), ReadOnlyLoginTip());
+        }
+        QVERIFY(window->findChild<QPushButton*>("PushButton1")->isEnabled());
+        {
+            Form2 editor;
+            editor.Form_Load();
+            QVERIFY(!editor.PushButton2->isEnabled() && !editor.PushButton7->isEnabled());
+            QVERIFY(editor.PushButton1->isEnabled() && editor.PushButton9->isEnabled());
+        }
+        for (int command = 0; command < 2; ++command) {
+            ErrorTrap trap("Form1", "PushButton3_Click");
+            trap.run(104, [] { Exec("delete from Calls"); });
+        }
+        QVERIFY2(prompts.errorReports().empty(), qPrintable(prompts.texts().join("|")));
+        QCOMPARE(prompts.texts(), QStringList({readOnly, readOnly, readOnly}));
+        prompts.boxes.clear();
         // A desk on a server keeps no database file of its own.
         QVERIFY(!QFile::exists(env.databasePath()));
         QCOMPARE(failureOf([] { Exec("insert into Calls (Title) values ('Mine')"); }), readOnly);
         window.reset();
+        QCOMPARE(Scalar("select count(*) from calls").toInt(), 1);
         ReleaseSharedConnection();
         QString output;
         const QString csv = env.dataHome() + "/calls.csv";
@@ -308,6 +382,100 @@ private slots:
                  QByteArray("0"));
     }
 
+    // The history and the kept copies are written by the program's triggers alone: a writer
+    // can neither add to them by hand nor change or delete them, nor the schema's version.
+    void aWriterCannotBendTheHistory_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("history added") << "insert into callhistory (callid, \"changed at\", "
+                                          "field) values (1, '2026-01-02 00:00:00', 'title')";
+        QTest::newRow("history changed") << "update callhistory set newvalue = '%_''\"\\[*'";
+        QTest::newRow("history deleted") << "delete from callhistory";
+        QTest::newRow("history emptied") << "truncate callhistory";
+        QTest::newRow("kept copy added") << "insert into deletedcalls (deletion, id, title) "
+                                            "select deletion, 7, title from deletedcalls";
+        QTest::newRow("kept copy changed") << "update deletedcalls set title = 'Forged'";
+        QTest::newRow("deletion rewritten") << "update deletions set \"deleted by\" = 'Forged'";
+        QTest::newRow("schema changed") << "update quorvane_schema set version = 1";
+        QTest::newRow("schema deleted") << "delete from quorvane_schema";
+    }
+    void aWriterCannotBendTheHistory() {
+        if (!TestEnvironment::onServer())
+            QSKIP("needs the database server of ./test");
+        QFETCH(QString, statement);
+        TestEnvironment env;
+        ServerLink(env.serverUri())
+            .run("do $$ begin if not exists (select 1 from pg_roles where rolname = "
+                 "'desk_writer') then create role desk_writer login in role quorvane_writer; "
+                 "end if; end $$");
+        Connection desk;
+        desk.open(asLogin(env.serverUri(), "desk_writer"));
+        desk.execute("insert into Calls (Title) values ('Kept')");
+        Deletions::Run(desk, [&] { desk.execute("delete from Calls where Title='Kept'"); });
+        QVERIFY2(failureOf([&] { desk.server()->run(statement); }).contains("no right"),
+                 qPrintable(statement));
+        // An undelete by the writer still puts the call back from its kept copy.
+        QCOMPARE(Deletions::RestoreCalls(desk, {1}), QList<qint64>{1});
+        ServerLink owner(env.serverUri());
+        QCOMPARE(owner.run("select title from calls")->text(0, 0), QByteArray("Kept"));
+        QCOMPARE(owner.run("select count(*) from deletedcalls")->text(0, 0), QByteArray("0"));
+        QCOMPARE(owner.run("select version from quorvane_schema")->text(0, 0),
+                 QByteArray::number(ServerSchemaVersion()));
+        QCOMPARE(owner
+                     .run("select string_agg(coalesce(newvalue, '-'), ',' order by id) from "
+                          "callhistory where \"changed by\" like 'desk_writer (%'")
+                     ->text(0, 0),
+                 QByteArray("Kept,-,Kept"));
+    }
+
+    // Only the login that owns the call log makes its indexes: the desks of other logins
+    // never try, and leave no error in the server's log.
+    void desksLeaveNoErrorInTheServerLog() {
+        if (!TestEnvironment::onServer())
+            QSKIP("needs the database server of ./test");
+        TestEnvironment env;
+        const QString database = QUrl(env.serverUri()).path().mid(1);
+        ServerLink(env.serverUri())
+            .run("do $$ begin if not exists (select 1 from pg_roles where rolname = "
+                 "'desk_writer') then create role desk_writer login in role quorvane_writer; "
+                 "end if; if not exists (select 1 from pg_roles where rolname = 'desk_reader') "
+                 "then create role desk_reader login in role quorvane_reader; end if; end $$");
+        const auto indexes = [&] {
+            return QByteArray(ServerLink(env.serverUri(), false)
+                                  .run("select count(*) from pg_indexes where tablename = "
+                                       "'calls' and indexname in ('calls_open', "
+                                       "'calls_by_opened_date', 'calls_by_resolved_date', "
+                                       "'calls_comments_trigrams')")
+                                  ->text(0, 0));
+        };
+        QCOMPARE(indexes(), QByteArray("4"));
+        // A call log that lacks some, as an earlier version left it.
+        ServerLink(env.serverUri()).run("drop index calls_open, calls_comments_trigrams");
+        for (const char* login : {"desk_writer", "desk_reader", "desk_writer"}) {
+            Connection desk;
+            desk.open(asLogin(env.serverUri(), login));
+            if (!desk.readOnly()) {
+                desk.execute("insert into Calls (Title,Comments) values ('Jam','It''s %_')");
+                desk.execute("update Calls set Comments='x' where Title='Jam'");
+                Deletions::Run(desk, [&] { desk.execute("delete from Calls where ID=1"); });
+            }
+            ReadCallSummary(desk, QDate::currentDate());
+            Recordset found;
+            found.open("select * from Calls where Comments like '%t''s%'", desk);
+        }
+        QCOMPARE(indexes(), QByteArray("2"));
+        // The owner's desk puts them back.
+        ServerLink(env.serverUri());
+        QCOMPARE(indexes(), QByteArray("4"));
+        QFile log(qEnvironmentVariable("QUORVANE_SERVER_DIR") + "/server.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList errors;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains("@" + database.toUtf8() + " ") && line.contains("ERROR"))
+                errors << QString::fromUtf8(line);
+        }
+        QCOMPARE(errors, QStringList());
+    }
+
     // The server's call log goes into a file and from there into an empty server, whole.
     void backupOfTheServerIsRestoredWhole() {
         if (!TestEnvironment::onServer())
@@ -322,8 +490,26 @@ private slots:
               "insert into Calls (Title,[Assigned To],[Opened By],[Opened Date],Status,Category,"
               "Priority,Comments,Caller,[Call Time]) values ('It''s down',1,1,'1/2/2026','Open',"
               "'Network','High','two\r\nlines',1,'1/2/2026 2:30 PM')",
-              "insert into Calls (Title) values ('Second')"})
+              "insert into Calls (Title) values ('Second')",
+              "insert into Calls (Title,Comments) values ('Gone','%_''\"\\[*')",
+              "insert into [Priorities] values ('Low')",
+              "update Calls set Title='Secondly' where Title='Second'"})
             Exec(sql);
+        Deletions::Run(SharedConnection(), [] { Exec("delete from Calls where Title='Gone'"); });
+        Deletions::Run(SharedConnection(),
+                       [] { Exec("delete from [Priorities] where Priority='Low'"); });
+        // The history and the kept copies go along as they were, with their times and logins.
+        const QStringList kept{"select * from callhistory order by id",
+                               "select * from deletions order by id", "select * from deletedcalls",
+                               "select * from deletedvalues"};
+        const auto keptRows = [&] {
+            QStringList rows;
+            for (const QString& sql : kept)
+                rows << Rows(sql);
+            return rows;
+        };
+        const QStringList history = keptRows();
+        QVERIFY(history.size() > 8);
         const QString query = QStringLiteral("select * from [Calls Extended]");
         const QStringList calls = Rows(query);
         ReleaseSharedConnection();
@@ -338,6 +524,9 @@ private slots:
         CreateSharedConnection();
         SharedConnection().open(target);
         QCOMPARE(Rows(query), calls);
+        QCOMPARE(keptRows(), history);
+        // What was deleted can be put back there.
+        QCOMPARE(Deletions::RestoreCalls(SharedConnection(), {3}), QList<qint64>{3});
     }
 
     // A connection that the server dropped (its administrator ended it, the network failed)
