@@ -3,20 +3,28 @@
 // and are skipped without one.
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "calls/call_editor.h"
 #include "data/connection.h"
 #include "data/failure.h"
+#include "data/recordset.h"
 #include "data/schema_upgrades.h"
 #include "data/server_dialect.h"
 #include "data/server_link.h"
 #include "data/server_setup.h"
 #include "data/server_upgrades.h"
 #include "data/shared_connection.h"
+#include "records/call_summary.h"
+#include "records/deletions.h"
 #include "test_support.h"
 #include "ui/app_paths.h"
 #include "ui/appearance.h"
+#include "ui/error_trap.h"
 #include "ui/prompts.h"
+#include "ui/read_only_login.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
 #include <QThread>
@@ -43,6 +51,16 @@ QString asLogin(const QString& uri, const QString& login) {
     query.addQueryItem(QStringLiteral("user"), login);
     url.setQuery(query);
     return url.toString();
+}
+
+// The URI as `login`, a login made once per server with `role`.
+QString withRole(const QString& uri, const QString& login, const QString& role) {
+    ServerLink(uri, false)
+        .run(QStringLiteral("do $$ begin if not exists (select 1 from pg_roles where "
+                            "rolname = '%1') then create role %1 login in role %2; "
+                            "end if; end $$")
+                 .arg(login, role));
+    return asLogin(uri, login);
 }
 
 int runCommand(const QStringList& arguments, QString* output) {
@@ -109,6 +127,40 @@ private slots:
         QVERIFY(failureOf([] { Form1::ServerUri(); }).contains("~/.pgpass"));
         QCOMPARE(ServerLink::displayed("postgresql://desk:secret@host/calls"),
                  QStringLiteral("postgresql://desk@host/calls"));
+    }
+
+    // A password (S3cr...) shows in no form, and a command line that holds one is refused.
+    void passwordsAreNeverShown_data() {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user and password, empty parameter")
+            << "postgresql://al:S3cr%40x@h:5/c?password="
+            << "postgresql://al@h:5/c";
+        QTest::newRow("parameter amid others")
+            << "postgres://al@h/c?sslmode=verify-full&password=S3cr-77&connect_timeout=3"
+            << "postgres://al@h/c?sslmode=verify-full&connect_timeout=3";
+        QTest::newRow("only parameter, encoded name") << "POSTGRESQL:///c?pass%77ord=S3cr%27q%22%5C"
+                                                      << "POSTGRESQL:///c";
+        QTest::newRow("keyword string") << "host=h password='S3cr b\\' c' dbname=%_[*"
+                                        << "host=h dbname=%_[*";
+        QTest::newRow("none") << "postgresql://al@h/pass?passwords=1"
+                              << "postgresql://al@h/pass?passwords=1";
+    }
+    void passwordsAreNeverShown() {
+        QFETCH(QString, uri);
+        QFETCH(QString, shown);
+        QCOMPARE(ServerLink::displayed(uri), shown);
+        QCOMPARE(ServerLink::holdsPassword(uri), uri.contains("S3cr"));
+        if (!uri.contains("S3cr"))
+            return;
+        TestEnvironment env;
+        for (const QStringList& arguments :
+             {QStringList{"--server", uri, "--check"}, QStringList{"--init-server", uri},
+              QStringList{"--copy-to", uri}}) {
+            QString output;
+            QCOMPARE(runCommand(arguments, &output), 2);
+            QVERIFY2(output.contains("~/.pgpass") && !output.contains("S3cr"), qPrintable(output));
+        }
     }
 
     void initServerInstallsOnlyIntoAnEmptyDatabase() {
@@ -287,10 +339,27 @@ private slots:
                 "quorvane_writer.")
                 .arg(ServerLink::displayed(reader));
         QCOMPARE(prompts.texts(), QStringList{readOnly});
+        // The commands that would write are disabled and say why; a write that comes all the
+        // same is told plainly, never as an error report.
+        for (const char* name : {"PushButton1", "PushButton2", "PushButton3", "PushButton4"}) {
+            const auto* button = window->findChild<QPushButton*>(name);
+            QCOMPARE(button->toolTip() == ReadOnlyLoginTip(), !button->isEnabled());
+            QCOMPARE(button->isEnabled(), QByteArray(name) == "PushButton1");
+        }
+        Form2 editor;
+        editor.Form_Load();
+        QVERIFY(!editor.PushButton2->isEnabled() && !editor.PushButton7->isEnabled());
+        QVERIFY(editor.PushButton1->isEnabled() && editor.PushButton9->isEnabled());
+        for (int command = 0; command < 2; ++command) {
+            ErrorTrap trap("Form1", "PushButton3_Click");
+            trap.run(104, [] { Exec("delete from Calls"); });
+        }
+        QCOMPARE(prompts.texts(), QStringList({readOnly, readOnly, readOnly}));
         // A desk on a server keeps no database file of its own.
         QVERIFY(!QFile::exists(env.databasePath()));
         QCOMPARE(failureOf([] { Exec("insert into Calls (Title) values ('Mine')"); }), readOnly);
         window.reset();
+        QCOMPARE(Scalar("select count(*) from calls").toInt(), 1);
         ReleaseSharedConnection();
         QString output;
         const QString csv = env.dataHome() + "/calls.csv";
@@ -308,6 +377,91 @@ private slots:
                  QByteArray("0"));
     }
 
+    // The history and the kept copies are written by the program's triggers alone: a writer
+    // can neither add to them by hand nor change or delete them, nor the schema's version.
+    void aWriterCannotBendTheHistory_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("history added") << "insert into callhistory (callid, \"changed at\", "
+                                          "field) values (1, '2026-01-02 00:00:00', 'title')";
+        QTest::newRow("history changed") << "update callhistory set newvalue = '%_''\"\\[*'";
+        QTest::newRow("history deleted") << "delete from callhistory";
+        QTest::newRow("history emptied") << "truncate callhistory";
+        QTest::newRow("kept copy added") << "insert into deletedcalls (deletion, id, title) "
+                                            "select deletion, 7, title from deletedcalls";
+        QTest::newRow("kept copy changed") << "update deletedcalls set title = 'Forged'";
+        QTest::newRow("deletion rewritten") << "update deletions set \"deleted by\" = 'Forged'";
+        QTest::newRow("schema changed") << "update quorvane_schema set version = 1";
+        QTest::newRow("schema deleted") << "delete from quorvane_schema";
+    }
+    void aWriterCannotBendTheHistory() {
+        if (!TestEnvironment::onServer())
+            QSKIP("needs the database server of ./test");
+        QFETCH(QString, statement);
+        TestEnvironment env;
+        Connection desk;
+        desk.open(withRole(env.serverUri(), "desk_writer", "quorvane_writer"));
+        desk.execute("insert into Calls (Title) values ('Kept')");
+        Deletions::Run(desk, [&] { desk.execute("delete from Calls where Title='Kept'"); });
+        QVERIFY2(failureOf([&] { desk.server()->run(statement); }).contains("no right"),
+                 qPrintable(statement));
+        // An undelete by the writer still puts the call back from its kept copy.
+        QCOMPARE(Deletions::RestoreCalls(desk, {1}), QList<qint64>{1});
+        ServerLink owner(env.serverUri());
+        QCOMPARE(owner.run("select title from calls")->text(0, 0), QByteArray("Kept"));
+        QCOMPARE(owner.run("select count(*) from deletedcalls")->text(0, 0), QByteArray("0"));
+        QCOMPARE(owner.run("select version from quorvane_schema")->text(0, 0),
+                 QByteArray::number(ServerSchemaVersion()));
+        QCOMPARE(owner
+                     .run("select string_agg(coalesce(newvalue, '-'), ',' order by id) from "
+                          "callhistory where \"changed by\" like 'desk_writer (%'")
+                     ->text(0, 0),
+                 QByteArray("Kept,-,Kept"));
+    }
+
+    // Only the login that owns the call log makes its indexes: the desks of other logins
+    // never try, and leave no error in the server's log.
+    void desksLeaveNoErrorInTheServerLog() {
+        if (!TestEnvironment::onServer())
+            QSKIP("needs the database server of ./test");
+        TestEnvironment env;
+        const QString database = QUrl(env.serverUri()).path().mid(1);
+        const auto indexes = [&] {
+            return QByteArray(ServerLink(env.serverUri(), false)
+                                  .run("select count(*) from pg_indexes where tablename = "
+                                       "'calls' and indexname in ('calls_open', "
+                                       "'calls_by_opened_date', 'calls_by_resolved_date', "
+                                       "'calls_comments_trigrams')")
+                                  ->text(0, 0));
+        };
+        QCOMPARE(indexes(), QByteArray("4"));
+        // A call log that lacks some, as an earlier version left it.
+        ServerLink(env.serverUri()).run("drop index calls_open, calls_comments_trigrams");
+        for (const char* role : {"quorvane_writer", "quorvane_reader", "quorvane_writer"}) {
+            Connection desk;
+            desk.open(withRole(env.serverUri(), QString(role).replace("quorvane", "desk"), role));
+            if (!desk.readOnly()) {
+                desk.execute("insert into Calls (Title,Comments) values ('Jam','It''s %_')");
+                desk.execute("update Calls set Comments='x' where Title='Jam'");
+                Deletions::Run(desk, [&] { desk.execute("delete from Calls where ID=1"); });
+            }
+            ReadCallSummary(desk, QDate::currentDate());
+            Recordset found;
+            found.open("select * from Calls where Comments like '%t''s%'", desk);
+        }
+        QCOMPARE(indexes(), QByteArray("2"));
+        // The owner's desk puts them back.
+        ServerLink(env.serverUri());
+        QCOMPARE(indexes(), QByteArray("4"));
+        QFile log(qEnvironmentVariable("QUORVANE_SERVER_DIR") + "/server.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList errors;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains("@" + database.toUtf8() + " ") && line.contains("ERROR"))
+                errors << QString::fromUtf8(line);
+        }
+        QCOMPARE(errors, QStringList());
+    }
+
     // The server's call log goes into a file and from there into an empty server, whole.
     void backupOfTheServerIsRestoredWhole() {
         if (!TestEnvironment::onServer())
@@ -322,8 +476,26 @@ private slots:
               "insert into Calls (Title,[Assigned To],[Opened By],[Opened Date],Status,Category,"
               "Priority,Comments,Caller,[Call Time]) values ('It''s down',1,1,'1/2/2026','Open',"
               "'Network','High','two\r\nlines',1,'1/2/2026 2:30 PM')",
-              "insert into Calls (Title) values ('Second')"})
+              "insert into Calls (Title) values ('Second')",
+              "insert into Calls (Title,Comments) values ('Gone','%_''\"\\[*')",
+              "insert into [Priorities] values ('Low')",
+              "update Calls set Title='Secondly' where Title='Second'"})
             Exec(sql);
+        Deletions::Run(SharedConnection(), [] { Exec("delete from Calls where Title='Gone'"); });
+        Deletions::Run(SharedConnection(),
+                       [] { Exec("delete from [Priorities] where Priority='Low'"); });
+        // The history and the kept copies go along as they were, with their times and logins.
+        const QStringList kept{"select * from callhistory order by id",
+                               "select * from deletions order by id", "select * from deletedcalls",
+                               "select * from deletedvalues"};
+        const auto keptRows = [&] {
+            QStringList rows;
+            for (const QString& sql : kept)
+                rows << Rows(sql);
+            return rows;
+        };
+        const QStringList history = keptRows();
+        QVERIFY(history.size() > 8);
         const QString query = QStringLiteral("select * from [Calls Extended]");
         const QStringList calls = Rows(query);
         ReleaseSharedConnection();
@@ -338,6 +510,9 @@ private slots:
         CreateSharedConnection();
         SharedConnection().open(target);
         QCOMPARE(Rows(query), calls);
+        QCOMPARE(keptRows(), history);
+        // What was deleted can be put back there.
+        QCOMPARE(Deletions::RestoreCalls(SharedConnection(), {3}), QList<qint64>{3});
     }
 
     // A connection that the server dropped (its administrator ended it, the network failed)
